@@ -51,20 +51,23 @@ bool FoldedContour(const std::vector<const double*>& c)
 
 } // namespace
 
-std::string G3FoldCheck(G3Shell* s)
+bool G3ContourDoublesBack(G3Facet* f)
 {
     std::vector<const double*> contour;
-    for (int k = 0; s && k < s->GetFacetCount(); ++k) {
-        contour.clear();
-        for (G3ContourWalker w(s->GetFacet(k)); w.Next();) {
-            if (w.OpensLoop() && FoldedContour(contour))
-                return "facet: contour doubles back (" + std::to_string(k) + ")";
-            if (w.OpensLoop())
-                contour.clear();
-            contour.push_back(w.GetEntry()->GetXYZ());
-        }
-        if (FoldedContour(contour))
-            return "facet: contour doubles back (" + std::to_string(k) + ")";
+    for (G3ContourWalker w(f); w.Next();) {
+        if (w.OpensLoop() && FoldedContour(contour))
+            return true;
+        if (w.OpensLoop())
+            contour.clear();
+        contour.push_back(w.GetEntry()->GetXYZ());
     }
+    return FoldedContour(contour);
+}
+
+std::string G3FoldCheck(G3Shell* s)
+{
+    for (int k = 0; s && k < s->GetFacetCount(); ++k)
+        if (G3ContourDoublesBack(s->GetFacet(k)))
+            return "facet: contour doubles back (" + std::to_string(k) + ")";
     return std::string();
 }

@@ -23,6 +23,7 @@
 
 #include <string>
 
+class G3Facet;
 class G3Shell;
 
 std::string G3MeshCheck(G3Shell* s);
@@ -67,6 +68,8 @@ std::string G3OverlapCheck(G3Shell* s);
 // the first facet holding one, for example "facet: contour doubles back
 // (5)". Nothing is changed.
 std::string G3FoldCheck(G3Shell* s);
+// The same for one facet: true when a contour of f doubles back.
+bool G3ContourDoublesBack(G3Facet* f);
 
 // The pair G3OverlapCheck names (the lower index first), when there is one;
 // with `other`, only pairs of a facet of s (first) and one of other

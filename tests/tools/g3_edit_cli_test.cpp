@@ -49,6 +49,9 @@ TEST_F(G3EditCli, CheckReportsEachDefect)
         {"bowtie.obj", "v 0 0 0\nv 2 2 0\nv 2 0 0\nv 0 2 0\nf 1 2 3 4\n", 1, "self-crossing contour: facet 0"},
         {"doubled.obj", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nv 0.5 0.5 0\nv 1.5 0.5 0\nv 0.5 1.5 0\nf 1 2 3 4\nf 5 7 6\n", 1,
          "facets on one another: 0 and 1"},
+        // The top edge runs left to 0.5, back right to 1 and on to 0.
+        {"folded.obj", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0.5 2 0\nv 1 2 0\nv 0 2 0\nf 1 2 3 4 5 6\n", 1,
+         "contour doubles back: facet 0"},
     };
     for (const auto& r : rows) {
         Write(r.name, r.obj);

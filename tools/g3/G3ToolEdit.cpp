@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace g3tool {
@@ -70,13 +71,17 @@ int CommandCheck(const std::vector<std::string>& raw)
         return kExitBadInput;
     progress.Pass("checking");
     // Facets of three or more edges that enclose nothing, as `info` counts
-    // them (fewer edges are the edit check's own finding); planes are
+    // them (fewer edges are the edit check's own finding), and facets whose
+    // contour doubles back where it is not degenerate already; planes are
     // current after reading.
-    std::vector<int> degenerate;
+    std::vector<std::pair<int, const char*>> perFacet;
     for (int k = 0; k < s.GetFacetCount(); ++k)
-        if (G3Facet* f = s.GetFacet(k))
+        if (G3Facet* f = s.GetFacet(k)) {
             if (f->GetEdgeCount() >= 3 && IsDegenerateFacet(f))
-                degenerate.push_back(k);
+                perFacet.emplace_back(k, "degenerate facet");
+            else if (G3ContourDoublesBack(f))
+                perFacet.emplace_back(k, "contour doubles back");
+        }
     std::vector<G3SurfaceCheckFinding> findings;
     G3SurfaceEdit edit(&s);
     edit.SetFindings(&findings);
@@ -89,14 +94,14 @@ int CommandCheck(const std::vector<std::string>& raw)
         return kExitFailure;
     }
     // The edit check lists its findings facet by facet, then the crossing
-    // pair: each degenerate facet goes after its facet's other findings.
+    // pair: each facet's own line here goes after its other findings.
     std::size_t next = 0;
-    auto degenerateBefore = [&](int facet) {
-        for (; next < degenerate.size() && degenerate[next] < facet; ++next)
-            std::printf("degenerate facet: facet %d\n", degenerate[next]);
+    auto perFacetBefore = [&](int facet) {
+        for (; next < perFacet.size() && perFacet[next].first < facet; ++next)
+            std::printf("%s: facet %d\n", perFacet[next].second, perFacet[next].first);
     };
     for (const G3SurfaceCheckFinding& f : findings) {
-        degenerateBefore(f.bit == SURFACE_CHECK_FACET_INTERSECTION ? s.GetFacetCount() : f.facet);
+        perFacetBefore(f.bit == SURFACE_CHECK_FACET_INTERSECTION ? s.GetFacetCount() : f.facet);
         switch (f.bit) {
         case SURFACE_CHECK_SHORT_EDGE:
             std::printf("short edge: facet %d, vertices %d-%d\n", f.facet, f.vertex1, f.vertex2);
@@ -114,12 +119,12 @@ int CommandCheck(const std::vector<std::string>& raw)
             break;
         }
     }
-    degenerateBefore(s.GetFacetCount());
+    perFacetBefore(s.GetFacetCount());
     int first = -1, second = -1;
     const bool overlap = G3FacetsOnOneAnother(&s, nullptr, 1.0, &first, &second);
     if (overlap)
         std::printf("facets on one another: %d and %d\n", first, second);
-    const bool clean = ok && degenerate.empty() && !overlap;
+    const bool clean = ok && perFacet.empty() && !overlap;
     if (clean)
         std::printf("no findings\n");
     return clean ? kExitOk : kExitFailure;
