@@ -86,6 +86,21 @@ void WeldHairEdges(G3Surface* s)
     s->FormPlaneEquation();
 }
 
+// A result whose contours double back (a cut along a line two faces
+// share, rounded apart, ends a facet's piece a leg past the corner it
+// turns at) with its slits closed, when closing them on a copy leaves it
+// consistent, closed where it was, and folded nowhere; whether it was.
+bool ZipFoldsSoundly(G3Surface* s)
+{
+    std::unique_ptr<G3Surface> copy(s->Duplicate());
+    const bool closed = G3ClosedCheck(s).empty();
+    if (copy->ZipFolds() == 0 || !G3FoldCheck(copy.get()).empty() || !G3MeshCheck(copy.get()).empty() ||
+        (closed && !G3ClosedCheck(copy.get()).empty()))
+        return false;
+    s->ZipFolds();
+    return true;
+}
+
 // Whether a corner of `of` lies strictly inside `solid` (wantInside) or
 // strictly outside it, by one ray in a fixed direction (no draw from the
 // random sequence, so nothing after this depends on it): a corner on a
@@ -563,11 +578,13 @@ G3Surface* G3BooleanCalculator::RunBoolean(int maskA, int maskB, bool deliverSeg
     // A first result whose contours double back (a corner the cut put on
     // the far side of its neighbour along a straight run, the facet
     // folding over itself there) is retried as a failed one, and goes back
-    // as it came when no retry comes back clean. One with facets on one
-    // another that the watch at the cut's scale missed or did not run
-    // (pieces of a face tipped a hair off the other's, merged after it; a
-    // slice's box along a wall's face leaving that face under the part's
-    // cap) fails as the watched ones do.
+    // with its slits closed (where that leaves it sound) when no retry
+    // comes back clean: a fold is often the sign of a cut gone wrong
+    // elsewhere, which a retry mends and closing the slits would not. One
+    // with facets on one another that the watch at the cut's scale missed
+    // or did not run (pieces of a face tipped a hair off the other's,
+    // merged after it; a slice's box along a wall's face leaving that face
+    // under the part's cap) fails as the watched ones do.
     std::string firstDefect;
     bool foldedFirst = false;
     if (spareA && !failed && result) {
@@ -677,10 +694,13 @@ G3Surface* G3BooleanCalculator::RunBoolean(int maskA, int maskB, bool deliverSeg
     }
     if (failing() && foldedFirst) {
         failureReason.clear();
+        ZipFoldsSoundly(failed);
         return failed;
     }
     if (failing() && held) {
         result = held.release();
+        if (!G3FoldCheck(result).empty())
+            ZipFoldsSoundly(result);
         failureReason.clear();
     }
     if (failing() && emptyFirst) {

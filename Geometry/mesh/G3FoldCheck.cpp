@@ -20,12 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using GTolerance::kWeld;
 
-// The corner b between legs a -> b and b -> c turns back along them.
-bool TurnsBack(const double* a, const double* b, const double* c)
+bool G3TurnsBack(const double* a, const double* b, const double* c)
 {
     const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double v[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
@@ -40,11 +37,13 @@ bool TurnsBack(const double* a, const double* b, const double* c)
     return std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]) < kWeld * std::fmax(lu, lv);
 }
 
+namespace {
+
 bool FoldedContour(const std::vector<const double*>& c)
 {
     const std::size_t n = c.size();
     for (std::size_t i = 0; n >= 3 && i < n; ++i)
-        if (TurnsBack(c[(i + n - 1) % n], c[i], c[(i + 1) % n]))
+        if (G3TurnsBack(c[(i + n - 1) % n], c[i], c[(i + 1) % n]))
             return true;
     return false;
 }

@@ -70,6 +70,9 @@ std::string G3OverlapCheck(G3Shell* s);
 std::string G3FoldCheck(G3Shell* s);
 // The same for one facet: true when a contour of f doubles back.
 bool G3ContourDoublesBack(G3Facet* f);
+// The contour corner b, between legs a -> b and b -> c, doubles back as
+// G3FoldCheck has it.
+bool G3TurnsBack(const double* a, const double* b, const double* c);
 
 // The pair G3OverlapCheck names (the lower index first), when there is one;
 // with `other`, only pairs of a facet of s (first) and one of other

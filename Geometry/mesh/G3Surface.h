@@ -403,6 +403,12 @@ public:
     // simple facets (holes bridged); whether any was rebuilt. Welds
     // vertices first and works on coordinates scaled by 1000.
     bool RemoveSelfIntersections();
+    // Closes the slits of contours that double back (G3FoldCheck): the
+    // longer leg is split at the shorter one's end and the two edges then
+    // joining the same vertices leave the facet, the facets beyond them
+    // sharing one; a facet left as only a slit is removed. No vertex
+    // moves. The number of slits closed (G3SurfaceFolds.cpp).
+    int ZipFolds();
 
 protected:
     // One propagation step: every unmarked neighbour of f across a
