@@ -89,15 +89,26 @@ void WeldHairEdges(G3Surface* s)
 // A result whose contours double back (a cut along a line two faces
 // share, rounded apart, ends a facet's piece a leg past the corner it
 // turns at) with its slits closed, when closing them on a copy leaves it
-// consistent, closed where it was, and folded nowhere; whether it was.
+// consistent, closed where it was, and folded nowhere; whether it was. A
+// result with edges below the weld is welded first, as every later pass
+// sees it: a slit whose two far corners are a hair apart closes once they
+// are one.
 bool ZipFoldsSoundly(G3Surface* s)
 {
+    const bool weld = HasEdgeBelowWeld(s);
+    auto mend = [weld](G3Surface* t) {
+        if (weld) {
+            WeldAtPointTolerance(t);
+            t->FormPlaneEquation();
+        }
+        return t->ZipFolds() > 0 || weld;
+    };
     std::unique_ptr<G3Surface> copy(s->Duplicate());
     const bool closed = G3ClosedCheck(s).empty();
-    if (copy->ZipFolds() == 0 || !G3FoldCheck(copy.get()).empty() || !G3MeshCheck(copy.get()).empty() ||
+    if (!mend(copy.get()) || !G3FoldCheck(copy.get()).empty() || !G3MeshCheck(copy.get()).empty() ||
         (closed && !G3ClosedCheck(copy.get()).empty()))
         return false;
-    s->ZipFolds();
+    mend(s);
     return true;
 }
 

@@ -51,22 +51,49 @@ double Distance(const G3Vertex* a, const G3Vertex* b)
 
 G3Facet* Beyond(G3Edge* e, const G3Facet* f) { return e->GetFacet1() == f ? e->GetFacet2() : e->GetFacet1(); }
 
-// f's chain edges e1 and e2 join the same two vertices: both leave f, and
-// the facet beyond e2 takes e1 in its place. False, nothing changed, when
-// either has no other facet or the same one is beyond both.
+// e1 and e2 follow each other in one of f's contours.
+bool Adjacent(G3Facet* f, const G3Edge* e1, const G3Edge* e2)
+{
+    std::vector<std::vector<Step>> contours;
+    Contours(f, contours);
+    for (const auto& c : contours)
+        for (std::size_t i = 0; c.size() >= 2 && i < c.size(); ++i) {
+            const G3Edge* u = c[i].edge;
+            const G3Edge* v = c[(i + 1) % c.size()].edge;
+            if ((u == e1 && v == e2) || (u == e2 && v == e1))
+                return true;
+        }
+    return false;
+}
+
+void Drop(G3Surface* s, G3Edge* e)
+{
+    e->GetVertex1()->RemoveEdge(e);
+    e->GetVertex2()->RemoveEdge(e);
+    s->RemoveEdge(e);
+}
+
+// f's chain edges e1 and e2 follow each other and join the same two
+// vertices: both leave f, and the facet beyond e2 takes e1 in its place;
+// where one facet lies beyond both with a slit of its own there, both
+// leave it too. False, nothing changed, when either edge has no other
+// facet, or one facet lies beyond both without that slit.
 bool CloseSlit(G3Surface* s, G3Facet* f, G3Edge* e1, G3Edge* e2)
 {
     G3Facet* x = Beyond(e1, f);
     G3Facet* y = Beyond(e2, f);
-    if (e1 == e2 || !x || !y || x == f || y == f || x == y)
+    if (e1 == e2 || !x || !y || x == f || y == f || (x == y && !Adjacent(x, e1, e2)))
         return false;
     f->RemoveEdge(e1);
     f->RemoveEdge(e2);
-    if (!y->ChangeEdges(e2, e1))
+    if (x == y) {
+        x->RemoveEdge(e1);
+        x->RemoveEdge(e2);
+        Drop(s, e1);
+    } else if (!y->ChangeEdges(e2, e1)) {
         return false;  // not reached: e1 has the side f left and joins e2's ends
-    e2->GetVertex1()->RemoveEdge(e2);
-    e2->GetVertex2()->RemoveEdge(e2);
-    s->RemoveEdge(e2);
+    }
+    Drop(s, e2);
     return true;
 }
 

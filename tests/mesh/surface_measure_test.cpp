@@ -220,4 +220,48 @@ TEST(ClosedChecks, BoxesOpenedTurnedDoubledAndTouching)
     }
 }
 
+// Two facets in one plane facing apart, as a wall kept twice: grid
+// rectangles, so that their sides often lie along each other's and their
+// corners on each other's sides, moved by signed axis permutations (exact).
+// The check must find them exactly when the rectangles share area, however
+// little of it each holds of the other (neither holding the other's inner
+// points).
+TEST(ClosedChecks, FacetsOnOneAnotherExactlyWhereGridRectanglesShareArea)
+{
+    GSRand(4127);
+    auto grid = [] { return static_cast<double>(GRand() % 6); };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        double lo[2][2], hi[2][2];
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 2; ++k) {
+                lo[r][k] = grid();
+                hi[r][k] = lo[r][k] + 1 + static_cast<double>(GRand() % 4);
+            }
+        Motion m;
+        if (round % 2) {
+            m.perm[0] = 2, m.perm[1] = 0, m.perm[2] = 1;
+            m.sign[1] = -1;
+            m.shift[0] = 5e5, m.shift[2] = -3e5;
+        }
+        G3Surface s;
+        for (int r = 0; r < 2; ++r) {
+            std::vector<P3> c = {{lo[r][0], lo[r][1], 0}, {hi[r][0], lo[r][1], 0}, {hi[r][0], hi[r][1], 0},
+                                 {lo[r][0], hi[r][1], 0}};
+            if (r == 1)
+                std::reverse(c.begin(), c.end());
+            std::vector<G3Vertex*> vs;
+            for (const P3& p : c) {
+                const P3 q = m.Apply(p);
+                vs.push_back(s.AddVertex(q[0], q[1], q[2], 0));
+            }
+            s.AddFacet(4, vs.data(), 1, nullptr, nullptr);
+        }
+        s.FormPlaneEquation();
+        const bool share = std::min(hi[0][0], hi[1][0]) > std::max(lo[0][0], lo[1][0]) &&
+                           std::min(hi[0][1], hi[1][1]) > std::max(lo[0][1], lo[1][1]);
+        EXPECT_EQ(share, !G3OverlapCheck(&s).empty());
+    }
+}
+
 } // namespace
