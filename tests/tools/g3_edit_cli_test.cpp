@@ -63,6 +63,21 @@ TEST_F(G3EditCli, CheckReportsEachDefect)
     EXPECT_EQ(2, Run({"check", P("missing.obj")}).status);
 }
 
+// A union of two gabled houses sharing an eave, whose slope ran on along
+// the eave past its corner and back: check names it, repair closes it.
+TEST_F(G3EditCli, RepairClosesTheSlitCheckReports)
+{
+    Write("fold.txt", Slurp(fs::path(G3_TEST_DATA_DIR) / "boolean/data/gables_eave_fold.dump"));
+    const Result before = Run({"check", P("fold.txt")});
+    EXPECT_EQ(1, before.status);
+    EXPECT_NE(std::string::npos, before.out.find("contour doubles back: facet 8\n")) << before.out;
+    const Result r = Run({"repair", P("fold.txt"), "-o", P("fixed.off")});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0u, Key(r.out, "ZipFolds").find("vertices 34 -> 34, edges 49 -> 49, facets 19 -> 19")) << r.out;
+    EXPECT_NE(std::string::npos, Key(r.out, "ZipFolds").find("slits closed 1")) << r.out;
+    EXPECT_EQ("no findings\n", Run({"check", P("fixed.off")}).out);
+}
+
 TEST_F(G3EditCli, ExplodeWritesOnePiecePerFile)
 {
     Write("three.obj", Cubes(3));

@@ -667,6 +667,10 @@ void RunRepairPasses(G3Surface& s, const RepairOptions& options, Progress& progr
         {"RemoveEqualsFacets", "drop facets repeating another", [&] { s.RemoveEqualsFacets(); }, true},
         {"RemoveNonManifoldEdges", "stitch open edges joining the same vertices",
          [&] { s.RemoveNonManifoldEdges(); }, true},
+        // After the stitching, so that both edges of a slit have the
+        // facets beyond them that closing it joins.
+        {"ZipFolds", "close the slits of contours that double back",
+         [&] { detail = "slits closed " + std::to_string(s.ZipFolds()); }, true},
     };
     if (options.orient)
         passes.push_back({"OrientNormals2(true)", "turn facets to face out of the solid", [&] {

@@ -239,6 +239,8 @@ std::string CommandHelp(const std::string& command)
                            "                                    facets held apart\n"
                            "  RemoveEqualsFacets                drop facets repeating an earlier one\n"
                            "  RemoveNonManifoldEdges            stitch boundary edges joining the same vertices\n"
+                           "  ZipFolds                          close the slits of contours that turn back along\n"
+                           "                                    the line they came in on (counts the slits)\n"
                            "  OrientNormals2(true)              with --orient: turn facets to face out of the\n"
                            "                                    solid (also counts the facets turned)\n"
                            "  UnionInPlaneFacets(-1)            with --merge-coplanar: merge connected coplanar\n"
