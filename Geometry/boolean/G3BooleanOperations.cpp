@@ -90,18 +90,22 @@ void WeldHairEdges(G3Surface* s)
 // share, rounded apart, ends a facet's piece a leg past the corner it
 // turns at) with its slits closed, when closing them on a copy leaves it
 // consistent, closed where it was, and folded nowhere; whether it was. A
-// result with edges below the weld is welded first, as every later pass
-// sees it: a slit whose two far corners are a hair apart closes once they
-// are one.
+// result with edges below the weld is then welded, as every later pass
+// sees it, and its slits closed again: a slit whose two far corners are a
+// hair apart closes once they are one, and a facet of a hair's width left
+// between two slits drops out, its two sides stitched.
 bool ZipFoldsSoundly(G3Surface* s)
 {
     const bool weld = HasEdgeBelowWeld(s);
     auto mend = [weld](G3Surface* t) {
+        int zipped = t->ZipFolds();
         if (weld) {
             WeldAtPointTolerance(t);
+            t->RemoveNonManifoldEdges();
             t->FormPlaneEquation();
+            zipped += t->ZipFolds();
         }
-        return t->ZipFolds() > 0 || weld;
+        return zipped > 0 || weld;
     };
     std::unique_ptr<G3Surface> copy(s->Duplicate());
     const bool closed = G3ClosedCheck(s).empty();

@@ -5,8 +5,9 @@
 // 1e-7. Two slopes of different pitch sharing an eave, or ridges along one
 // line, are cut along a line both faces hold, rounded apart: facets came
 // back doubling back along it, and a house set flush against a neighbour's
-// gable kept the wall between them. Each step must be sound, and points
-// sampled off every face must lie in it as the houses say.
+// gable kept the wall between them. Each step must be sound, points
+// sampled off every face must lie in it as the houses say, and slices
+// along the first house's eaves and gable must part it soundly.
 
 #include "solid_fixtures.h"
 
@@ -132,6 +133,24 @@ TEST(CrossGables, ComplexesBuiltHouseByHouseHoldTheirPlan)
             }
             probe.CloseFindIntersection(complex.get());
             EXPECT_EQ(0, wrong) << "step " << k;
+        }
+        // Sliced along the first house's eaves and its gable: both parts
+        // sound and filling the complex.
+        const double whole = G3SurfaceVolume(complex.get());
+        for (const P& n : {P{0, 0, 1}, P{1, 0, 0}}) {
+            const P o = m.Apply({0, 0, 0}), w = m.Apply(n), at = m.Apply({houses[0].lo[0], 0, houses[0].eave});
+            double plane[4] = {w[0] - o[0], w[1] - o[1], w[2] - o[2], 0};
+            plane[3] = plane[0] * at[0] + plane[1] * at[1] + plane[2] * at[2];
+            G3BooleanCalculator calc;
+            G3Surface* below = nullptr;
+            G3Surface* above = nullptr;
+            const bool cut = calc.Slice(complex->Duplicate(), plane, true, &below, &above, false);
+            fixtures::SurfacePtr lo(below), hi(above);
+            if (!cut && lo && !hi)
+                continue;  // the plane misses the complex
+            ASSERT_TRUE(cut) << calc.GetFailureReason();
+            EXPECT_EQ("", Faults(lo.get()) + Faults(hi.get()));
+            EXPECT_NEAR(whole, G3SurfaceVolume(lo.get()) + G3SurfaceVolume(hi.get()), 1e-6 * whole);
         }
     }
 }
