@@ -116,6 +116,18 @@ bool ZipFoldsSoundly(G3Surface* s)
     return true;
 }
 
+// A result enclosing nothing: facets with area, and a volume that spread
+// over half of that area (the faces of a slab) is no thicker than the
+// weld. Faces of two solids touching within the rounding, kept from both
+// sides, come back so from an intersection: a skin with nothing inside,
+// folded at the weld's own grain. Every later pass takes its two sides
+// for one face.
+bool EnclosesNothing(const G3Surface* s)
+{
+    const double area = G3SurfaceArea(s);
+    return area > 0.0 && std::fabs(G3SurfaceVolume(s)) <= 0.5 * GTolerance::kWeld * area;
+}
+
 // Whether a corner of `of` lies strictly inside `solid` (wantInside) or
 // strictly outside it, by one ray in a fixed direction (no draw from the
 // random sequence, so nothing after this depends on it): a corner on a
@@ -566,21 +578,36 @@ G3Surface* G3BooleanCalculator::RunBoolean(int maskA, int maskB, bool deliverSeg
     // A result passing the checks keeps the flag A came with.
     const bool solidA = A && A->GetSolid();
     G3Surface* failed = nullptr;
-    // An intersection or difference coming back empty is held to the
-    // operands: none where a corner of one lies clearly inside the other
-    // (or, for a difference, a corner of A outside B). A box poking into
-    // another's corner, its top flush and tipped a hair, was cut nowhere
-    // and came back empty.
+    // An intersection or difference coming back empty, or enclosing
+    // nothing (made empty here), is held to the operands: none where a
+    // corner of one lies clearly inside the other (or, for a difference, a
+    // corner of A outside B). A box poking into another's corner, its top
+    // flush and tipped a hair, was cut nowhere and came back empty.
     const bool watchEmpty =
         spareA && (volumeRule == VolumeRule::Intersection || volumeRule == VolumeRule::Difference);
     G3Surface* result = RunBooleanOnce(maskA, maskB, deliverSegments, withEvent, e, unionInPlane,
                                        deleteEmpty && !watchEmpty, spareA ? &failed : nullptr);
     bool emptyFirst = false;
+    int overlap = -1;  // the operands overlap past the weld: unknown yet (-1), no (0), yes (1)
+    auto overlapping = [&] {
+        if (overlap < 0)
+            overlap = (volumeRule == VolumeRule::Intersection
+                           ? HasCornerStrictly(spareA.get(), spareB.get(), true) ||
+                                 HasCornerStrictly(spareB.get(), spareA.get(), true)
+                           : HasCornerStrictly(spareA.get(), spareB.get(), false))
+                          ? 1
+                          : 0;
+        return overlap == 1;
+    };
+    auto emptySkin = [&](G3Surface* r) {
+        if (watchEmpty && r && r->GetFacetCount() > 0 && EnclosesNothing(r)) {
+            G3Surface skin;
+            skin.AppendMoving(r);
+        }
+    };
+    emptySkin(result);
     if (watchEmpty && result && result->GetFacetCount() == 0) {
-        if (volumeRule == VolumeRule::Intersection
-                ? HasCornerStrictly(spareA.get(), spareB.get(), true) ||
-                      HasCornerStrictly(spareB.get(), spareA.get(), true)
-                : HasCornerStrictly(spareA.get(), spareB.get(), false)) {
+        if (overlapping()) {
             failed = result;
             result = nullptr;
             failureReason = "the result is empty, yet the solids overlap";
@@ -634,6 +661,18 @@ G3Surface* G3BooleanCalculator::RunBoolean(int maskA, int maskB, bool deliverSeg
         A = a;
         B = b;
         G3Surface* r = RunBooleanOnce(maskA, maskB, deliverSegments, withEvent, e, unionInPlane, deleteEmpty, nullptr);
+        // A skin comes back empty where the operands only touch, and as a
+        // failure where they overlap.
+        if (r && watchEmpty && r->GetFacetCount() > 0 && EnclosesNothing(r) && overlapping()) {
+            delete r;
+            failureReason = firstReason;
+            return nullptr;
+        }
+        emptySkin(r);
+        if (r && r->GetFacetCount() == 0 && deleteEmpty) {
+            delete r;
+            r = nullptr;
+        }
         if (emptyFirst && failureReason.empty() && (!r || r->GetFacetCount() == 0)) {
             // Empty again, where the operands rule that out.
             delete r;
