@@ -21,6 +21,7 @@
 #include "Geometry/mesh/G3Facet.h"
 #include "Geometry/mesh/G3PassCheck.h"
 #include "Geometry/mesh/G3FacetIterators.h"
+#include "Geometry/mesh/G3MeshCheck.h"
 #include "Geometry/mesh/G3Point.h"
 #include "Geometry/mesh/G3Surface.h"
 #include "Geometry/mesh/G3Vertex.h"
@@ -625,6 +626,77 @@ bool SweepPassesSurface(G3Surface* s, const G3Facet* host, const std::vector<con
     return false;
 }
 
+bool IsOpen(const G3Edge* e) { return (e->GetFacet1() != nullptr) != (e->GetFacet2() != nullptr); }
+
+bool HasOpenEdge(G3Surface* s)
+{
+    for (int k = 0; k < s->GetEdgeCount(); ++k)
+        if (IsOpen(s->GetEdge(k)))
+            return true;
+    return false;
+}
+
+// Open edges a pass over the surface tries at most: each is tried with the
+// ends of all the others.
+constexpr std::size_t kMendableOpenEdges = 4096;
+
+// Splits each open edge at the ends of the other open edges lying on it
+// (within kPlaneSide of it, strictly between its ends), and stitches the
+// pairs. An edge passing through a corner of its own facet's contour (a
+// face whose visible part pinches to a point on its border) is never split
+// there by the weld, while the facet beyond it, rebuilt by an edit, comes
+// back split: the seam opened. Whether an edge was split.
+bool SplitOpenEdgesAtOpenEnds(G3Surface* s)
+{
+    std::vector<G3Edge*> open;
+    for (int k = 0; k < s->GetEdgeCount(); ++k)
+        if (IsOpen(s->GetEdge(k)))
+            open.push_back(s->GetEdge(k));
+    if (open.empty() || open.size() > kMendableOpenEdges)
+        return false;
+    std::vector<G3Vertex*> ends;
+    for (const G3Edge* e : open) {
+        ends.push_back(e->GetVertex1());
+        ends.push_back(e->GetVertex2());
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    bool split = false;
+    std::vector<std::pair<double, G3Vertex*>> on;
+    std::vector<G3Vertex*> cuts;
+    for (G3Edge* e : open) {
+        const double* a = e->GetVertex1()->GetXYZ();
+        const double* b = e->GetVertex2()->GetXYZ();
+        const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(len2 > 0.0))
+            continue;
+        on.clear();
+        for (G3Vertex* v : ends) {
+            if (v == e->GetVertex1() || v == e->GetVertex2())
+                continue;
+            const double* x = v->GetXYZ();
+            const double w[3] = {x[0] - a[0], x[1] - a[1], x[2] - a[2]};
+            const double t = (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / len2;
+            if (!(t > 0.0 && t < 1.0))
+                continue;
+            const double off[3] = {w[0] - t * d[0], w[1] - t * d[1], w[2] - t * d[2]};
+            if (off[0] * off[0] + off[1] * off[1] + off[2] * off[2] <= GTolerance::kPlaneSide * GTolerance::kPlaneSide)
+                on.push_back({t, v});
+        }
+        if (on.empty())
+            continue;
+        std::sort(on.begin(), on.end());
+        cuts.clear();
+        for (const auto& c : on)
+            cuts.push_back(c.second);
+        split = s->SplitEdge(e, static_cast<int>(cuts.size()), cuts.data(), false) || split;
+    }
+    if (split)
+        s->RemoveNonManifoldEdges();
+    return split;
+}
+
 } // namespace
 
 G3Facet* G3SurfaceEdit::InsertFacet(GArrayCollection* points, G3Point* direction, double depth,
@@ -646,6 +718,8 @@ G3Facet* G3SurfaceEdit::InsertFacet(GArrayCollection* points, G3Point* direction
     // surface is refused here, while nothing has changed.
     if (!host || SweepPassesSurface(surface, host, pts, direction->GetXYZ(), depth))
         return nullptr;
+    const bool closed = !HasOpenEdge(surface);
+    const bool folded = !G3FoldCheck(surface).empty();
     // The edit's own facets carry Mark4 until it returns. The passes below
     // remove facets and rebuild others, and a facet made later can take
     // the address a removed one had: an address alone named a neighbour's
@@ -696,6 +770,10 @@ G3Facet* G3SurfaceEdit::InsertFacet(GArrayCollection* points, G3Point* direction
     facings.insert(facings.begin(), {cap, {hostNormal[0], hostNormal[1], hostNormal[2]}});
 
     surface->RemoveEqualsVertexAndDivideEdges();
+    // Before the update orients the surface by its seams: an open one
+    // would leave it unable to, every facet taken for double-sided.
+    if (closed && HasOpenEdge(surface))
+        SplitOpenEdgesAtOpenEnds(surface);
     surface->Update(CHECK_LEVEL_WELD);
     surface->SetEdgeFlags(edgeFlags);
     TurnBackIfInverted(facings);
@@ -735,6 +813,18 @@ G3Facet* G3SurfaceEdit::InsertFacet(GArrayCollection* points, G3Point* direction
     cap = stillOurs({cap})[0];
     for (int k = 0; k < surface->GetFacetCount(); ++k)
         surface->GetFacet(k)->ClearMark4();
+    if (closed && HasOpenEdge(surface))
+        SplitOpenEdgesAtOpenEnds(surface);
+    // A run out and back along one line with nothing beyond it (a facet's
+    // spike the stitching left) encloses nothing: it is taken out.
+    if (closed && HasOpenEdge(surface))
+        surface->CancelRunsOutAndBack();
+    // The weld splits edges wherever a corner lies on them, across the
+    // whole surface: where two faces share an edge's line within the
+    // rounding (eaves of two slopes), a facet came back running on past
+    // its corner and back. Such slits close.
+    if (!folded && !G3FoldCheck(surface).empty())
+        surface->ZipFolds();
     if (sideFacets)
         for (G3Facet* side : sides)
             if (side)

@@ -12,7 +12,10 @@
 #include "solid_fixtures.h"
 
 #include "Geometry/boolean/G3BooleanCalculator.h"
+#include "Geometry/foundation/GArrayCollection.h"
 #include "Geometry/foundation/GRandom.h"
+#include "Geometry/mesh/G3Point.h"
+#include "Geometry/processing/G3SurfaceEdit.h"
 #include "Geometry/mesh/G3MeshCheck.h"
 #include "Geometry/mesh/G3SurfaceMeasure.h"
 #include "tests/mesh/mesh_check.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -76,6 +81,54 @@ struct House {
 
 std::string Faults(G3Surface* s) { return MeshCheck(s) + G3ClosedCheck(s) + G3OverlapCheck(s) + G3FoldCheck(s); }
 
+// A window 0.8 wide, 1 high and 0.3 deep pushed into the newest house's
+// gable (lo along its ridge) or its wall (lo across it) by InsertFacet,
+// where the face is the complex's outside there and the pocket lies in
+// that house: the complex stays sound and loses the pocket's volume (or
+// nothing, where no one facet holds the window). The pocket made goes to
+// `pockets` (its box, local).
+void ExpectWindowPushedIn(G3Surface* complex, const std::vector<House>& houses, int wall, const fixtures::Motion& m,
+                          double grid, std::vector<std::array<P, 2>>& pockets)
+{
+    const House& h = houses.back();
+    const int a = wall ? 1 - h.along : h.along, b = 1 - a;  // a: into the face
+    P c[4], in = {0, 0, 0};
+    in[static_cast<std::size_t>(a)] = 1;
+    for (int q = 0; q < 4; ++q) {
+        c[q][static_cast<std::size_t>(a)] = h.lo[a];
+        c[q][static_cast<std::size_t>(b)] = 0.5 * (h.lo[b] + h.hi[b]) + (q == 1 || q == 2 ? 0.4 : -0.4);
+        c[q][2] = 0.4 * (1 - wall) + (q >= 2 ? 1.0 : 0.0);
+    }
+    for (int q = 0; q < 9; ++q) {
+        P p;
+        for (int d = 0; d < 3; ++d)
+            p[d] = c[0][d] + 0.5 * (q % 3) * (c[1][d] - c[0][d]) + 0.5 * (q / 3) * (c[3][d] - c[0][d]) - 0.01 * in[d];
+        for (const House& other : houses)
+            if (other.Depth(p) > -0.005)
+                return;  // another house covers the face there
+    }
+    std::vector<std::unique_ptr<G3Point>> points;
+    GArrayCollection contour;
+    for (const P& x : c) {
+        P y = m.Apply(x);
+        for (double& v : y)
+            v = grid > 0 ? std::round(v / grid) * grid : v;
+        points.push_back(std::make_unique<G3Point>(y[0], y[1], y[2]));
+        contour.add(points.back().get());
+    }
+    const P o = m.Apply({0, 0, 0}), w = m.Apply(in);
+    G3Point inward(w[0] - o[0], w[1] - o[1], w[2] - o[2]);
+    const double before = G3SurfaceVolume(complex);
+    const bool made = G3SurfaceEdit(complex).InsertFacet(&contour, &inward, 0.3, nullptr) != nullptr;
+    EXPECT_EQ("", Faults(complex)) << "wall " << wall;
+    EXPECT_NEAR(before - (made ? 0.24 : 0.0), G3SurfaceVolume(complex), 1e-6 * before) << "wall " << wall;
+    P far = c[2];
+    far[static_cast<std::size_t>(a)] += 0.3;
+    if (made)
+        pockets.push_back({P{std::min(c[0][0], far[0]), std::min(c[0][1], far[1]), c[0][2]},
+                           P{std::max(c[0][0], far[0]), std::max(c[0][1], far[1]), far[2]}});
+}
+
 TEST(CrossGables, ComplexesBuiltHouseByHouseHoldTheirPlan)
 {
     std::mt19937 rng(20261212);
@@ -89,8 +142,9 @@ TEST(CrossGables, ComplexesBuiltHouseByHouseHoldTheirPlan)
             {0, 0, 1}, std::uniform_real_distribution<double>(0, 6.3)(rng), {far, 0.6 * far, 0});
         std::vector<House> houses;
         std::vector<bool> cut;  // the house was taken away, not added
+        std::vector<std::array<P, 2>> pockets;
         fixtures::SurfacePtr complex;
-        const int count = 3 + static_cast<int>(rng() % 4);
+        const int count = 3 + static_cast<int>(rng() % 4);  // the last of 5 or 6 cut away
         for (int k = 0; k < count; ++k) {
             House h;
             h.along = static_cast<int>(rng() % 2);
@@ -100,7 +154,7 @@ TEST(CrossGables, ComplexesBuiltHouseByHouseHoldTheirPlan)
             h.eave = k > 0 && rng() % 3 == 0 ? houses[0].eave : half(2, 4);
             h.ridge = h.eave + (rng() % 5 < 3 ? 0.5 : half(0.5, 1.5)) * (h.hi[b] - h.lo[b]);
             houses.push_back(h);
-            cut.push_back(k >= 2 && k % 3 == 2);
+            cut.push_back(k == count - 1 && count >= 5);
             G3Surface* solid = h.Solid(m, grid);
             ASSERT_GT(G3SurfaceVolume(solid), 0.0);
             if (!complex) {
@@ -127,12 +181,17 @@ TEST(CrossGables, ComplexesBuiltHouseByHouseHoldTheirPlan)
                     if (d > 0)
                         inside = !cut[j];
                 }
+                for (const auto& box : pockets)
+                    near = near || (p[0] > box[0][0] - 1e-3 && p[0] < box[1][0] + 1e-3 && p[1] > box[0][1] - 1e-3 &&
+                                    p[1] < box[1][1] + 1e-3 && p[2] > box[0][2] - 1e-3 && p[2] < box[1][2] + 1e-3);
                 const P q = m.Apply(p);
                 const SURF_CLASSIFY c = near ? SC_UNKNOWN : probe.FindVertexClassify(q.data());
                 wrong += (c == SC_INSIDE && !inside) || (c == SC_OUTSIDE && inside);
             }
             probe.CloseFindIntersection(complex.get());
             EXPECT_EQ(0, wrong) << "step " << k;
+            if (!cut.back())
+                ExpectWindowPushedIn(complex.get(), houses, k % 2, m, grid, pockets);
         }
         // Sliced along the first house's eaves and its gable: both parts
         // sound and filling the complex.
