@@ -9,7 +9,7 @@
 // sampled off every face must lie in it as the houses say, and slices
 // along the first house's eaves and gable must part it soundly.
 
-#include "solid_fixtures.h"
+#include "sound_solid.h"
 
 #include "Geometry/boolean/G3BooleanCalculator.h"
 #include "Geometry/foundation/GArrayCollection.h"
@@ -30,6 +30,8 @@
 
 namespace {
 
+using fixtures::ExpectSliceFills;
+using fixtures::Faults;
 using fixtures::P;
 
 struct House {
@@ -78,8 +80,6 @@ struct House {
         return s;
     }
 };
-
-std::string Faults(G3Surface* s) { return MeshCheck(s) + G3ClosedCheck(s) + G3OverlapCheck(s) + G3FoldCheck(s); }
 
 // A window 0.8 wide, 1 high and 0.3 deep pushed into the newest house's
 // gable (lo along its ridge) or its wall (lo across it) by InsertFacet,
@@ -195,21 +195,10 @@ TEST(CrossGables, ComplexesBuiltHouseByHouseHoldTheirPlan)
         }
         // Sliced along the first house's eaves and its gable: both parts
         // sound and filling the complex.
-        const double whole = G3SurfaceVolume(complex.get());
+        const P o = m.Apply({0, 0, 0}), at = m.Apply({houses[0].lo[0], 0, houses[0].eave});
         for (const P& n : {P{0, 0, 1}, P{1, 0, 0}}) {
-            const P o = m.Apply({0, 0, 0}), w = m.Apply(n), at = m.Apply({houses[0].lo[0], 0, houses[0].eave});
-            double plane[4] = {w[0] - o[0], w[1] - o[1], w[2] - o[2], 0};
-            plane[3] = plane[0] * at[0] + plane[1] * at[1] + plane[2] * at[2];
-            G3BooleanCalculator calc;
-            G3Surface* below = nullptr;
-            G3Surface* above = nullptr;
-            const bool cut = calc.Slice(complex->Duplicate(), plane, true, &below, &above, false);
-            fixtures::SurfacePtr lo(below), hi(above);
-            if (!cut && lo && !hi)
-                continue;  // the plane misses the complex
-            ASSERT_TRUE(cut) << calc.GetFailureReason();
-            EXPECT_EQ("", Faults(lo.get()) + Faults(hi.get()));
-            EXPECT_NEAR(whole, G3SurfaceVolume(lo.get()) + G3SurfaceVolume(hi.get()), 1e-6 * whole);
+            const P w = m.Apply(n);
+            ExpectSliceFills(complex.get(), at, {w[0] - o[0], w[1] - o[1], w[2] - o[2]});
         }
     }
 }

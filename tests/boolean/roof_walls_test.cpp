@@ -12,7 +12,7 @@
 // no contour doubling back, and the union sliced in its touches must fill
 // it.
 
-#include "solid_fixtures.h"
+#include "sound_solid.h"
 
 #include "Geometry/boolean/G3BooleanCalculator.h"
 #include "Geometry/math/GTolerance.h"
@@ -28,6 +28,8 @@
 
 namespace {
 
+using fixtures::ExpectSliceFills;
+using fixtures::Faults;
 using fixtures::P;
 using GTolerance::kWeld;
 
@@ -65,27 +67,6 @@ G3Surface* Placed(G3Surface* s, const fixtures::Motion& m, double grid)
     }
     s->FormPlaneEquation();
     return s;
-}
-
-std::string Faults(G3Surface* s) { return MeshCheck(s) + G3ClosedCheck(s) + G3OverlapCheck(s) + G3FoldCheck(s); }
-
-// The solid sliced by the plane through `at` across `normal`: both parts
-// sound and filling it, or one side only.
-void ExpectSliceFills(G3Surface* solid, const P& at, const P& normal)
-{
-    SCOPED_TRACE(testing::Message() << "slice across " << normal[0] << " " << normal[1] << " " << normal[2]);
-    double plane[4] = {normal[0], normal[1], normal[2], normal[0] * at[0] + normal[1] * at[1] + normal[2] * at[2]};
-    G3BooleanCalculator calc;
-    G3Surface* below = nullptr;
-    G3Surface* above = nullptr;
-    const bool cut = calc.Slice(solid->Duplicate(), plane, true, &below, &above, false);
-    fixtures::SurfacePtr lo(below), hi(above);
-    if (!cut && lo && !hi)
-        return;
-    ASSERT_TRUE(cut) << calc.GetFailureReason();
-    EXPECT_EQ("", Faults(lo.get()) + Faults(hi.get()));
-    const double whole = G3SurfaceVolume(solid);
-    EXPECT_NEAR(whole, G3SurfaceVolume(lo.get()) + G3SurfaceVolume(hi.get()), 4 * kWeld * fixtures::Area(solid));
 }
 
 TEST(BooleanRoofsOnWalls, RoundedStoreysUnderThickRoofsKeepTheVolumeIdentities)
