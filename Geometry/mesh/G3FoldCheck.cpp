@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 using GTolerance::kWeld;
 
@@ -39,28 +38,52 @@ bool G3TurnsBack(const double* a, const double* b, const double* c)
 
 namespace {
 
-bool FoldedContour(const std::vector<const double*>& c)
-{
-    const std::size_t n = c.size();
-    for (std::size_t i = 0; n >= 3 && i < n; ++i)
-        if (G3TurnsBack(c[(i + n - 1) % n], c[i], c[(i + 1) % n]))
-            return true;
-    return false;
-}
+// The corners of one loop as they come, each tested once its successor is
+// known; the loop's first two wait for its last.
+class LoopTurns {
+public:
+    // Takes the next corner; whether the corner before it turns back.
+    bool Add(const double* x)
+    {
+        bool back = false;
+        if (count >= 2)
+            back = G3TurnsBack(before, last, x);
+        if (count < 2)
+            (count == 0 ? first : second) = x;
+        before = last;
+        last = x;
+        ++count;
+        return back;
+    }
+    // The loop closed: whether its last or first corner turns back.
+    bool Close() const
+    {
+        return count >= 3 && (G3TurnsBack(before, last, first) || G3TurnsBack(last, first, second));
+    }
+
+private:
+    const double* first = nullptr;
+    const double* second = nullptr;
+    const double* before = nullptr;
+    const double* last = nullptr;
+    int count = 0;
+};
 
 } // namespace
 
 bool G3ContourDoublesBack(G3Facet* f)
 {
-    std::vector<const double*> contour;
+    LoopTurns loop;
     for (G3ContourWalker w(f); w.Next();) {
-        if (w.OpensLoop() && FoldedContour(contour))
+        if (w.OpensLoop()) {
+            if (loop.Close())
+                return true;
+            loop = LoopTurns();
+        }
+        if (loop.Add(w.GetEntry()->GetXYZ()))
             return true;
-        if (w.OpensLoop())
-            contour.clear();
-        contour.push_back(w.GetEntry()->GetXYZ());
     }
-    return FoldedContour(contour);
+    return loop.Close();
 }
 
 std::string G3FoldCheck(G3Shell* s)

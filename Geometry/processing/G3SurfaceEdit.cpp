@@ -21,7 +21,6 @@
 #include "Geometry/mesh/G3Facet.h"
 #include "Geometry/mesh/G3PassCheck.h"
 #include "Geometry/mesh/G3FacetIterators.h"
-#include "Geometry/mesh/G3MeshCheck.h"
 #include "Geometry/mesh/G3Point.h"
 #include "Geometry/mesh/G3Surface.h"
 #include "Geometry/mesh/G3Vertex.h"
@@ -719,7 +718,6 @@ G3Facet* G3SurfaceEdit::InsertFacet(GArrayCollection* points, G3Point* direction
     if (!host || SweepPassesSurface(surface, host, pts, direction->GetXYZ(), depth))
         return nullptr;
     const bool closed = !HasOpenEdge(surface);
-    const bool folded = !G3FoldCheck(surface).empty();
     // The edit's own facets carry Mark4 until it returns. The passes below
     // remove facets and rebuild others, and a facet made later can take
     // the address a removed one had: an address alone named a neighbour's
@@ -823,8 +821,7 @@ G3Facet* G3SurfaceEdit::InsertFacet(GArrayCollection* points, G3Point* direction
     // whole surface: where two faces share an edge's line within the
     // rounding (eaves of two slopes), a facet came back running on past
     // its corner and back. Such slits close.
-    if (!folded && !G3FoldCheck(surface).empty())
-        surface->ZipFolds();
+    surface->ZipFolds();
     if (sideFacets)
         for (G3Facet* side : sides)
             if (side)
