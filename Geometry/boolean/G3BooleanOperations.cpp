@@ -771,6 +771,9 @@ G3Surface* G3BooleanCalculator::RunBoolean(int maskA, int maskB, bool deliverSeg
             return nullptr;
         }
         failureReason.clear();
+        // The weld may leave a slit where corners a hair apart became one.
+        if (!G3FoldCheck(failed).empty())
+            ZipFoldsSoundly(failed);
         if (solidA)
             failed->SetSolid();
         return failed;
